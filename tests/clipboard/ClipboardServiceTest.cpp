@@ -13,7 +13,16 @@
 #include "platform/NotificationCenter.h"
 #include "store/ModelContext.h"
 
+#include "platform/Dispatch.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -43,11 +52,12 @@ public:
             result += typesAddedAfterFirstLook;
         return result;
     }
-    std::optional<QByteArray> data(const QString& type, qint64 maxBytes, ReadError* error = nullptr) override
+    std::optional<QByteArray> data(const QString& type, qint64 maxBytes, ReadError* error = nullptr,
+        qint64* size = nullptr) override
     {
         if (typesAddedAfterFirstLook.contains(type))
             return QByteArray("secret");
-        return FakePasteboard::data(type, maxBytes, error);
+        return FakePasteboard::data(type, maxBytes, error, size);
     }
     void resetLooks() { m_looks = 0; }
 
@@ -209,6 +219,16 @@ TEST_F(ClipboardServiceTest, BlockedApplicationsAndConcealedCopiesAreDropped)
     workspace.clipboardOwner.reset();
     // A concealed type drops the whole copy.
     offer({{textType, "hunter2"}, {concealedType, ""}});
+    // Any name the desktop knows the application by counts, ignoring case: a password manager
+    // named only by its window class, a user entry matching the class of another program.
+    RunningApplication classOnly = app("KeePassXC");
+    classOnly.identities = {"keepassxc", "KeePassXC"};
+    RunningApplication userByClass = app("vault-bin");
+    userByClass.identities = {"vault-bin", "COM.EXAMPLE.VAULT"};
+    for (const RunningApplication& blocked : {classOnly, userByClass}) {
+        workspace.frontmost = blocked;
+        copy("password of " + blocked.bundleIdentifier);
+    }
     EXPECT_TRUE(entries().empty());
 
     // A malformed list blocks nothing.
@@ -333,6 +353,13 @@ TEST_F(ClipboardServiceTest, SizeLimitPerTypeAndConcealedTypesAtReadTime)
     items = entries();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(types(items[0]), QStringList {textType});
+
+    // A copy too large for the history is refused with one line naming its size and the limit.
+    ConsoleCapture console;
+    offer(pngType, QByteArray(60 * 1024 * 1024, 'i'));
+    EXPECT_EQ(entries().size(), 2u);
+    EXPECT_EQ(console.lines, QStringList {"ClipboardService: not storing public.png of 62914560 bytes: over the limit "
+                                          "of 52428800 bytes per type"});
 }
 
 TEST_F(ClipboardServiceTest, SearchTextFromTheLastPlainTextTypeCutAtTenThousand)
@@ -379,6 +406,14 @@ TEST_F(ClipboardServiceTest, LinkPreviewsKeepTheTimeOfTheCopy)
     copy("https://example.com/off");
     EXPECT_EQ(links.requested().size(), 2);
     EXPECT_EQ(entries().size(), 7u);
+
+    // Sign-in, reset and one-time links are stored at once, never fetched.
+    preferences.set("downloadLinkPreviews", true);
+    copy("https://example.com/reset?Token=abc123");
+    copy("https://user:secret@example.com/admin");
+    EXPECT_EQ(links.requested().size(), 2);
+    EXPECT_EQ(entries().size(), 9u);
+    EXPECT_FALSE(entries()[0]->hasLinkPreview());
 }
 
 TEST_F(ClipboardServiceTest, FileImageAndFinalCutProFacts)
@@ -534,4 +569,112 @@ TEST(HistoryPrunerTest, LimitsAndPinnedOnlyHistories)
     ASSERT_TRUE(container->mainContext().save());
     EXPECT_EQ(HistoryPruner::prune(*container, 1), 0);
     EXPECT_EQ(container->mainContext().fetchClipItemCount(), 4);
+}
+
+// ---- threads -------------------------------------------------------------------------------
+
+namespace {
+
+// Counts the reads of one type, so a test knows when the capture has the payload in hand.
+class CountingPasteboard : public FakePasteboard {
+public:
+    std::atomic<int> imageReads {0};
+    std::optional<QByteArray> data(const QString& type, qint64 maxBytes, ReadError* error = nullptr,
+        qint64* size = nullptr) override
+    {
+        if (type == pngType)
+            ++imageReads;
+        return FakePasteboard::data(type, maxBytes, error, size);
+    }
+};
+
+// A 5 MB PNG: noise does not compress.
+QByteArray noisePNG(int seed)
+{
+    QImage image(1400, 1250, QImage::Format_RGB32);
+    quint32 state = 2463534242u + quint32(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            line[x] = state | 0xff000000u;
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 0);
+    return bytes;
+}
+
+}
+
+TEST(ClipboardServiceThreads, TheMainThreadKeepsRunningWhileALargeImageIsSaved)
+{
+    TestCrypto crypto;
+    TempStore store;
+    CountingPasteboard pasteboard;
+    FakeWorkspace workspace;
+    workspace.frontmost = app("org.example.Paint", "Paint");
+    FakePreferences preferences;
+    preferences.registerDefaults({{"maxHistoryItems", 0}, {"rejectDuplicates", true}, {"downloadLinkPreviews", true}});
+    NotificationCenter center;
+    FakeLinkMetadataProvider links;
+    ClipboardSuspension suspension;
+    std::unique_ptr<DispatchQueue> queue = DispatchQueue::makeSerial(QStringLiteral("com.quorvel.clipboard"));
+    ClipboardService service(pasteboard, workspace, preferences, center, crypto.service, links, *queue,
+                             DispatchQueue::main(), suspension);
+    service.setModelContainer(store.container);
+    service.setShouldAnnounceNewItems([] { return true; });
+    int added = 0;
+    center.observe(QStringLiteral("clipboardItemAdded"), nullptr, [&](const QVariantMap&) { ++added; });
+    service.startMonitoring();
+
+    // A main-thread timer, as the interface's own: its ticks and the longest gap between two.
+    int ticks = 0;
+    qint64 maxGapMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        maxGapMs = std::max(maxGapMs, sinceTick.restart());
+    });
+    auto waitFor = [](const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(15000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+
+    const QByteArray first = noisePNG(1);
+    ASSERT_GT(first.size(), 5 * 1000 * 1000);
+    sinceTick.start();
+    timer.start(2);
+    pasteboard.setContent(pngType, first);
+    ASSERT_TRUE(waitFor([&] { return added == 1; }));
+    std::printf("5 MB image capture: longest main-thread gap %lld ms over %d timer ticks\n",
+                static_cast<long long>(maxGapMs), ticks);
+    RecordProperty("longestMainThreadGapMs", static_cast<int>(maxGapMs));
+
+    // Another connection holds the store's write lock: the save of the next image waits for it
+    // while the main thread goes on (the lock is released from the main thread itself).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store.container->path()).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    pasteboard.setContent(pngType, noisePNG(2));
+    ASSERT_TRUE(waitFor([&] { return pasteboard.imageReads.load() >= 2; }));
+    const int ticksBefore = ticks;
+    QDeadlineTimer saving(1000);
+    while (!saving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GT(ticks, ticksBefore);
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(waitFor([&] { return added == 2; }));
+    EXPECT_EQ(store.container->mainContext().fetchClipItemCount(), 2);
+    service.stopMonitoring();
 }
